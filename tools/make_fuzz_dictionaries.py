@@ -22,6 +22,8 @@ Extension="|ContentType="|PartName="|TargetMode="External"|Target="|/../|%2e%2e|
 KEYS = """-----BEGIN CERTIFICATE-----|-----END CERTIFICATE-----|-----BEGIN PUBLIC KEY-----|-----END PUBLIC KEY-----|-----BEGIN RSA PUBLIC KEY-----|-----BEGIN X509 CRL-----
 |-----BEGIN PKCS7-----|-----BEGIN TRUSTED CERTIFICATE-----|-----BEGIN PRIVATE KEY-----|{"kty":"RSA"|{"kty":"EC"|{"kty":"OKP"|"crv":"P-256"|"crv":"Ed25519"|"n":"|"e":"AQAB"|"x":"|"y":"|"x5c":["|{"keys":[
 <RSAKeyValue>|<Modulus>|<Exponent>|<DSAKeyValue>|<ECKeyValue>|<NamedCurve URI="urn:oid:"""
+NAMES = """CN=|OU=|/CN=|emailAddress=|OID.2.5.4.3=|2.5.4.3=#0c|\\2C|", |+|;|dns:|ip:|email:|*.|::1|127.0.0.1|@|2026-01-31T23:59:59Z|+01:00|serverAuth|1.3.6.1.5.5.7.3.1
+--key=|--accept|--require|--jobs|-qv|--|all|strong,covered|/_rels/|.rels|../|..\\|%2e%2e%2f|file:|7=|?|#"""
 JSON = """true|false|null|\\u0000|\\uD83D\\uDE00|\\n|[[[[|}}}|1e308|-0|{"file":"|0.0"""
 DER = [[0x30, 0x80], [0, 0], [0x30, 0x82], [0xA0, 0x03, 2, 1, 2], [5, 0], [1, 1, 0xFF], [0x17, 13], [0x18, 15], [3, 1, 0], [0x24, 0x80], [2, 1, 1], [0x84, 0xFF, 0xFF, 0xFF, 0xFF]]
 
@@ -84,6 +86,7 @@ def contents():
         "dsig": [text.replace("\\", "").encode() for text in sorted(uris | names | methods)] + words("xpointer(/)|#xpointer(id('|URI=\"\"|Algorithm=\""),
         "http": words(HTTP),
         "keys": words(KEYS),
+        "names": words(NAMES),
         "options": options(),
         "package": words(PACKAGE),
         "xml": words(XML),
